@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 
 #include <csignal>
@@ -22,6 +23,7 @@
 #include "history_import.h"
 #include "installations.h"
 #include "native_name.h"
+#include "register_choice.h"
 #include "register_fault.h"
 #include "register_file.h"
 #include "register_keeper.h"
@@ -160,6 +162,8 @@ class TestRegister : public QObject {
   void busyAtFirstOpen();
   void fileSizeLimit();
   void oneOpener();
+  void addressWithoutPassword_data();
+  void addressWithoutPassword();
   void technicianName();
 
  private:
@@ -600,6 +604,44 @@ void TestRegister::oneOpener() {
     configurations.Keep(Label(round), File(Label(round)), "T");
   }
   QCOMPARE(CountElsewhere(), 4);
+}
+
+void TestRegister::addressWithoutPassword_data() {
+  QTest::addColumn<QString>("address");
+  // The password's parts: "Qz7" and "Wk9", with what separates them.
+  QTest::newRow("#") << "postgresql://anna:Qz7#Wk9@db.firma.pl/velt";
+  QTest::newRow("/") << "postgresql://anna:Qz7/Wk9@db.firma.pl/velt";
+  QTest::newRow("?") << "postgresql://anna:Qz7?Wk9@db.firma.pl/velt";
+  QTest::newRow("space") << "postgresql://anna:Qz7 Wk9@db.firma.pl/velt";
+  QTest::newRow("@") << "postgresql://anna:Qz7@Wk9@db.firma.pl/velt";
+  QTest::newRow(":") << "postgresql://anna:Qz7:Wk9@db.firma.pl:5433/velt";
+  QTest::newRow("percent-encoded @") << "postgresql://anna:Qz7%40Wk9@db.firma.pl/velt";
+  QTest::newRow("percent-encoded /") << "postgres://anna:Qz7%2FWk9@db.firma.pl/velt";
+  QTest::newRow("bad percent") << "postgresql://anna:Qz7%zzWk9@db.firma.pl/velt";
+  QTest::newRow("no user") << "postgresql://:Qz7Wk9@db.firma.pl/velt";
+  QTest::newRow("host with a space") << "postgresql://anna:Qz7Wk9@db firma.pl/velt";
+  QTest::newRow("parameter") << "postgresql://anna@db.firma.pl/velt?password=Qz7&Wk9";
+  QTest::newRow("parameter after sslmode") << "postgresql://anna@db.firma.pl/velt?sslmode=require&password=Qz7#Wk9";
+  QTest::newRow("parameter's name encoded") << "postgresql://anna@db.firma.pl/velt?pass%77ord=Qz7Wk9";
+  QTest::newRow("no scheme's slashes") << "postgresql:anna:Qz7Wk9@db.firma.pl/velt";
+}
+
+// A refused address is repeated without its password, however written; of one that does not
+// parse, nothing after the user name, and never the parser's own text.
+void TestRegister::addressWithoutPassword() {
+  QFETCH(QString, address);
+  QString error;
+  QVERIFY(!RegisterChoice::Parse(address, &error));
+  QVERIFY(!RegisterChoice::Use(address, &error));
+  for (const char* part : {"Qz7", "Wk9", "source was", "Invalid"}) QVERIFY2(!error.contains(QLatin1String(part)), qPrintable(error));
+  if (!QUrl(address, QUrl::StrictMode).isValid()) QVERIFY2(!error.contains(QStringLiteral("firma")), qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("postgres")), qPrintable(error));
+  qputenv(RegisterChoice::Variable, address.toUtf8());
+  const RegisterChoice::Choice choice = RegisterChoice::Current();
+  qunsetenv(RegisterChoice::Variable);
+  QVERIFY(!choice.shared);
+  QVERIFY2(!choice.problem.contains(QStringLiteral("Qz7")) && !choice.problem.contains(QStringLiteral("Wk9")),
+           qPrintable(choice.problem));
 }
 
 void TestRegister::technicianName() {
