@@ -5,10 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "configurations.h"
@@ -17,7 +23,9 @@
 #include "history_import.h"
 #include "installations.h"
 #include "native_name.h"
+#include "register_choice.h"
 #include "register_fault.h"
+#include "register_file.h"
 #include "register_keeper.h"
 #include "register_schema.h"
 #include "technician.h"
@@ -25,6 +33,9 @@
 namespace {
 
 constexpr char KeeperArgument[] = "keep-entries";
+constexpr char CounterArgument[] = "count-entries";
+constexpr char WriterArgument[] = "hold-write";
+constexpr char FillerArgument[] = "fill-to-limit";
 
 EntryLabel Label(qint64 minute, QByteArray phone1 = "+48600100200", QByteArray smsCentre = "+48501200777",
                  EntryKind kind = EntryKind::Read) {
@@ -79,6 +90,49 @@ int KeepEntries(const QString& path, const QString& history, int count) {
   return 0;
 }
 
+// The child of busyAtFirstOpen: another program setting up the register, which has no
+// write-ahead log yet, for `ms` milliseconds; says so on its standard output once it holds it.
+int HoldWrite(const QString& path, int ms) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+  db.setDatabaseName(path);
+  QSqlQuery query(db);
+  if (!db.open() || !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) return 1;
+  QTextStream(stdout) << "held" << Qt::endl;
+  QThread::msleep(ms);
+  query.exec(QStringLiteral("ROLLBACK"));
+  return 0;
+}
+
+// The child of fileSizeLimit: keeps entries under a file-size limit, as `ulimit -f` sets, with
+// the signal ignored as the programs do, until the register refuses one; prints its message.
+int FillToLimit(const QString& path, qint64 limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit bound{rlim_t(limit), rlim_t(limit)};
+  if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) return 2;
+  try {
+    RegisterStore store({path, 1000});
+    Configurations configurations(store);
+    for (int i = 0; i < 100000; ++i) configurations.Keep(Label(i), File(Label(i)), "T");
+  } catch (const RegisterFault& fault) {
+    QTextStream(stdout) << fault.message() << '\n';
+    return 0;
+  }
+  return 1;
+}
+
+// The child of oneOpener: another program that opens the register, counts its entries and
+// closes it (the last one out folds the write-ahead log into the file).
+int CountEntries(const QString& path) {
+  try {
+    RegisterStore store({path, 30000});
+    QTextStream(stdout) << Configurations(store).Count({}) << '\n';
+    return 0;
+  } catch (const RegisterFault& fault) {
+    QTextStream(stderr) << fault.message() << '\n';
+    return 1;
+  }
+}
+
 }  // namespace
 
 class TestRegister : public QObject {
@@ -102,7 +156,16 @@ class TestRegister : public QObject {
   void exportLoadsAnywhere();
   void damagedFallsBack_data();
   void damagedFallsBack();
+  void fallbackKeepsOwner_data();
+  void fallbackKeepsOwner();
   void concurrentProcesses();
+  void busyAtFirstOpen();
+  void fileSizeLimit();
+  void oneOpener();
+  void addressWithoutPassword_data();
+  void addressWithoutPassword();
+  void tlsMode_data();
+  void tlsMode();
   void technicianName();
 
  private:
@@ -111,6 +174,15 @@ class TestRegister : public QObject {
   RegisterStore& Store() {
     if (!store_) store_ = std::make_unique<RegisterStore>(RegisterStore::Options{RegisterPath(), 1000});
     return *store_;
+  }
+
+  // What another program counts in the register now; -1 when it failed.
+  int CountElsewhere() const {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {CounterArgument, RegisterPath()});
+    if (!child.waitForFinished(30000) || child.exitCode() != 0) return -1;
+    return child.readAllStandardOutput().trimmed().toInt();
   }
 
   std::unique_ptr<QTemporaryDir> home_;
@@ -358,14 +430,25 @@ void TestRegister::exportLoadsAnywhere() {
   const EntryLabel label = Label(7, "+48 600;'%");
   const QString uuid = configurations.Keep(label, File(label), "T");
   QString error;
+  bool present = true;
   const QString folder = home_->path();
-  QCOMPARE(ExportEntry(configurations, uuid, folder, &error), EntryFileName(label));
-  QCOMPARE(ExportEntry(configurations, uuid, folder, &error), EntryFileName(label, 2));
+  QCOMPARE(ExportEntry(configurations, uuid, folder, &error, &present), EntryFileName(label));
+  QVERIFY(!present);
   const QByteArray bytes = Contents(folder + u'/' + EntryFileName(label));
   QCOMPARE(bytes, *configurations.Bytes(uuid));
   QCOMPARE(DecodeConfigFile(bytes), File(label));
   QCOMPARE(ParseEntryFileName(EntryFileName(label))->label, label);
-  QCOMPARE(ExportEntry(configurations, QStringLiteral("unknown"), folder, &error), std::nullopt);
+  // Exported again: the file there is the entry's.
+  QCOMPARE(ExportEntry(configurations, uuid, folder, &error, &present), EntryFileName(label));
+  QVERIFY(present);
+  // Another file of its name is kept, the entry gets a copy's name.
+  QFile other(folder + u'/' + EntryFileName(label));
+  QVERIFY(other.open(QIODevice::WriteOnly) && other.write("other") == 5);
+  other.close();
+  QCOMPARE(ExportEntry(configurations, uuid, folder, &error, &present), EntryFileName(label, 2));
+  QVERIFY(!present);
+  QCOMPARE(Contents(folder + u'/' + EntryFileName(label)), QByteArray("other"));
+  QCOMPARE(ExportEntry(configurations, QStringLiteral("unknown"), folder, &error, &present), std::nullopt);
 }
 
 void TestRegister::damagedFallsBack_data() {
@@ -429,6 +512,43 @@ void TestRegister::damagedFallsBack() {
   QSqlDatabase::removeDatabase(QStringLiteral("locker"));
 }
 
+void TestRegister::fallbackKeepsOwner_data() {
+  QTest::addColumn<bool>("known");  // whether the register knows the entry's installation
+  QTest::newRow("its installation") << true;
+  QTest::newRow("an installation this register lacks") << false;
+}
+
+// An entry kept in the folder while the register was busy comes back with its technician and,
+// when the register knows it, its installation.
+void TestRegister::fallbackKeepsOwner() {
+  QFETCH(bool, known);
+  const QString site = Installations(Store()).Add({"0412", {}, {}, {}, {}}, QStringLiteral("T"));
+  const QString installation = known ? site : QUuid::createUuid().toString(QUuid::WithoutBraces);
+  store_.reset();
+  Technician::SetName(QStringLiteral("Jan Serwisant"));
+  const auto restore = qScopeGuard([] { Technician::SetName({}); });
+  RegisterKeeper keeper({RegisterPath(), 100}, HistoryPath());
+  QString warning;
+  {
+    QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    locker.setDatabaseName(RegisterPath());
+    QVERIFY(locker.open() && QSqlQuery(locker).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const std::optional<RegisterKeeper::Kept> kept = keeper.Keep(Label(1), File(Label(1)), installation, &warning);
+    QVERIFY2(kept && !kept->file.isEmpty(), qPrintable(warning));
+    QSqlQuery(locker).exec(QStringLiteral("ROLLBACK"));
+    locker.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+
+  QVERIFY(keeper.Keep(Label(2), File(Label(2)), {}, &warning));
+  const std::optional<Configuration> back =
+      Configurations(Store()).Get(HistoryImport::EntryUuid(EntryFileName(Label(1))));
+  QVERIFY(back);
+  QCOMPARE(back->technician, QStringLiteral("Jan Serwisant"));
+  QCOMPARE(back->installation, known ? site : QString());
+  QCOMPARE(Configurations(Store()).Count(ConfigurationScope::Of(site)), known ? 1 : 0);
+}
+
 void TestRegister::concurrentProcesses() {
   constexpr int Processes = 8, Entries = 50;
   QList<QProcess*> children;
@@ -445,6 +565,123 @@ void TestRegister::concurrentProcesses() {
   }
   QCOMPARE(Configurations(Store()).Count({}), Processes * Entries);
   QVERIFY(!QFileInfo::exists(HistoryPath()));
+}
+
+// A register opened for the first time while another program sets it up: the engine refuses at
+// once, without its wait; opening tries again for the busy time-out.
+void TestRegister::busyAtFirstOpen() {
+  RegisterFile::Prepare(RegisterPath());
+  QProcess writer;
+  writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  writer.start(QCoreApplication::applicationFilePath(), {WriterArgument, RegisterPath(), QStringLiteral("500")});
+  QVERIFY(writer.waitForReadyRead(30000));
+  QCOMPARE(writer.readLine().trimmed(), QByteArray("held"));
+  RegisterKeeper keeper({RegisterPath(), 10000}, HistoryPath());
+  QString warning;
+  RegisterStore* store = keeper.Store(&warning);
+  QVERIFY2(store, qPrintable(warning));
+  Installations(*store).Add({"0412", {}, {}, {}, {}}, QStringLiteral("T"));
+  QVERIFY(writer.waitForFinished(30000));
+  QCOMPARE(writer.exitCode(), 0);
+}
+
+// A register that the file-size limit keeps from growing says so, naming its file, and opens
+// whole afterwards.
+void TestRegister::fileSizeLimit() {
+  Installations(Store()).Add({"0412", {}, {}, {}, {}}, QStringLiteral("T"));
+  store_.reset();
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {FillerArgument, RegisterPath(), QString::number(256 * 1024)});
+  QVERIFY(child.waitForFinished(60000));
+  QCOMPARE(child.exitCode(), 0);
+  const QString message = QString::fromUtf8(child.readAllStandardOutput());
+  QVERIFY2(message.contains(QStringLiteral("plik za duży")) && message.contains(RegisterPath()), qPrintable(message));
+  QVERIFY2(!message.contains(QStringLiteral("I/O")), qPrintable(message));
+  QCOMPARE(Installations(Store()).Count(), 1);
+  QVERIFY(Configurations(Store()).Count({}) > 0);
+}
+
+// A store opened and closed beside one that keeps writing (the window and its background sync)
+// leaves the writer's locks in place: another program that opens and closes the register does
+// not fold away the log the writer still writes into, and every entry stays.
+void TestRegister::oneOpener() {
+  Configurations configurations(Store());
+  configurations.Keep(Label(0), File(Label(0)), "T");
+  for (int round = 1; round <= 3; ++round) {
+    {
+      RegisterStore second({RegisterPath(), 1000});
+      QCOMPARE(Configurations(second).Count({}), round);
+    }
+    QCOMPARE(CountElsewhere(), round);
+    configurations.Keep(Label(round), File(Label(round)), "T");
+  }
+  QCOMPARE(CountElsewhere(), 4);
+}
+
+void TestRegister::addressWithoutPassword_data() {
+  QTest::addColumn<QString>("address");
+  // The password's parts: "Qz7" and "Wk9", with what separates them.
+  QTest::newRow("#") << "postgresql://anna:Qz7#Wk9@db.firma.pl/velt";
+  QTest::newRow("/") << "postgresql://anna:Qz7/Wk9@db.firma.pl/velt";
+  QTest::newRow("?") << "postgresql://anna:Qz7?Wk9@db.firma.pl/velt";
+  QTest::newRow("space") << "postgresql://anna:Qz7 Wk9@db.firma.pl/velt";
+  QTest::newRow("@") << "postgresql://anna:Qz7@Wk9@db.firma.pl/velt";
+  QTest::newRow(":") << "postgresql://anna:Qz7:Wk9@db.firma.pl:5433/velt";
+  QTest::newRow("percent-encoded @") << "postgresql://anna:Qz7%40Wk9@db.firma.pl/velt";
+  QTest::newRow("percent-encoded /") << "postgres://anna:Qz7%2FWk9@db.firma.pl/velt";
+  QTest::newRow("bad percent") << "postgresql://anna:Qz7%zzWk9@db.firma.pl/velt";
+  QTest::newRow("no user") << "postgresql://:Qz7Wk9@db.firma.pl/velt";
+  QTest::newRow("host with a space") << "postgresql://anna:Qz7Wk9@db firma.pl/velt";
+  QTest::newRow("parameter") << "postgresql://anna@db.firma.pl/velt?password=Qz7&Wk9";
+  QTest::newRow("parameter after sslmode") << "postgresql://anna@db.firma.pl/velt?sslmode=require&password=Qz7#Wk9";
+  QTest::newRow("parameter's name encoded") << "postgresql://anna@db.firma.pl/velt?pass%77ord=Qz7Wk9";
+  QTest::newRow("no scheme's slashes") << "postgresql:anna:Qz7Wk9@db.firma.pl/velt";
+}
+
+// A refused address is repeated without its password, however written; of one that does not
+// parse, nothing after the user name, and never the parser's own text.
+void TestRegister::addressWithoutPassword() {
+  QFETCH(QString, address);
+  QString error;
+  QVERIFY(!RegisterChoice::Parse(address, &error));
+  QVERIFY(!RegisterChoice::Use(address, &error));
+  for (const char* part : {"Qz7", "Wk9", "source was", "Invalid"}) QVERIFY2(!error.contains(QLatin1String(part)), qPrintable(error));
+  if (!QUrl(address, QUrl::StrictMode).isValid()) QVERIFY2(!error.contains(QStringLiteral("firma")), qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("postgres")), qPrintable(error));
+  qputenv(RegisterChoice::Variable, address.toUtf8());
+  const RegisterChoice::Choice choice = RegisterChoice::Current();
+  qunsetenv(RegisterChoice::Variable);
+  QVERIFY(!choice.shared);
+  QVERIFY2(!choice.problem.contains(QStringLiteral("Qz7")) && !choice.problem.contains(QStringLiteral("Wk9")),
+           qPrintable(choice.problem));
+}
+
+void TestRegister::tlsMode_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("mode");  // asked of the server; empty: the client library's own
+  QTest::newRow("a server on the network") << "postgresql://anna@db.firma.pl/velt" << "require";
+  QTest::newRow("an address on the network") << "postgresql://anna@192.168.1.20/velt" << "require";
+  QTest::newRow("looks like the loopback") << "postgresql://anna@127.0.0.1.firma.pl/velt" << "require";
+  QTest::newRow("IPv6 on the network") << "postgresql://anna@[2001:db8::1]/velt" << "require";
+  QTest::newRow("chosen") << "postgresql://anna@db.firma.pl/velt?sslmode=verify-full" << "verify-full";
+  QTest::newRow("chosen off") << "postgresql://anna@db.firma.pl/velt?sslmode=disable" << "disable";
+  QTest::newRow("loopback") << "postgresql://anna@127.0.0.1/velt" << "";
+  QTest::newRow("loopback, other address") << "postgresql://anna@127.1.2.3:5433/velt" << "";
+  QTest::newRow("localhost") << "postgresql://anna@LocalHost/velt" << "";
+  QTest::newRow("IPv6 loopback") << "postgresql://anna@[::1]/velt" << "";
+}
+
+void TestRegister::tlsMode() {
+  QFETCH(QString, address);
+  QFETCH(QString, mode);
+  QString error;
+  const std::optional<SharedTarget> target = RegisterChoice::Parse(address, &error);
+  QVERIFY2(target, qPrintable(error));
+  QCOMPARE(target->TlsMode(), mode);
+  SharedTarget socket = *target;
+  socket.host = QStringLiteral("/var/run/postgresql");
+  QCOMPARE(socket.TlsMode(), target->sslmode);
 }
 
 void TestRegister::technicianName() {
@@ -465,6 +702,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 5 && qstrcmp(argv[1], KeeperArgument) == 0)
     return KeepEntries(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+  if (argc == 4 && qstrcmp(argv[1], WriterArgument) == 0)
+    return HoldWrite(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+  if (argc == 4 && qstrcmp(argv[1], FillerArgument) == 0)
+    return FillToLimit(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+  if (argc == 3 && qstrcmp(argv[1], CounterArgument) == 0) return CountEntries(QString::fromLocal8Bit(argv[2]));
   TestRegister test;
   return QTest::qExec(&test, argc, argv);
 }
